@@ -1,5 +1,6 @@
 // tervin-cli's arguments without a device: the parser, the values it reads, the limits a reading
 // is checked against, the port names resolved to devices, and the texts that list them all.
+#include "mqtturl.h"
 #include "options.h"
 #include "ports.h"
 #include "records.h"
@@ -101,6 +102,48 @@ private slots:
             << "--expect-humidity: 120 is out of range (0 to 100 %)";
         QTest::newRow("limits for read") << QStringList{"read", p, "--expect-temperature", "5:40"}
                                          << "option --expect-temperature does not apply to read";
+        const QStringList read{"read", p, "--mqtt"};
+        QTest::newRow("not MQTT") << read + QStringList{"http://broker"}
+                                  << "--mqtt: http://broker is not an MQTT URL";
+        QTest::newRow("no host") << read + QStringList{"mqtt://"} << "mqtt:// has no valid host";
+        QTest::newRow("port 0") << read + QStringList{"mqtt://broker:0"}
+                                << "--mqtt: port 0 is out of range (1 to 65535)";
+        QTest::newRow("port 65536") << read + QStringList{"mqtts://broker:65536"}
+                                    << "port 65536 is out of range (1 to 65535)";
+        QTest::newRow("port empty")
+            << read + QStringList{"mqtt://broker:"} << "port '' is not a number";
+        QTest::newRow("port not a number")
+            << read + QStringList{"mqtt://broker:x1883"} << "port x1883 is not a number";
+        QTest::newRow("a password in the URL") << read + QStringList{"mqtt://rack1:s3cret@broker"}
+                                               << "a user name or password does not go in the URL";
+        QTest::newRow("a topic in the URL")
+            << read + QStringList{"mqtt://broker/tervin"} << "has more than a host and a port";
+        QTest::newRow("IPv6 without brackets")
+            << read + QStringList{"mqtt://::1:1883"} << "has no valid host";
+        const QStringList publishing{"read", p, "--mqtt", "mqtt://broker"};
+        QTest::newRow("prefix with +") << publishing + QStringList{"--mqtt-prefix", "rack/+"}
+                                       << "--mqtt-prefix: rack/+ holds a wildcard";
+        QTest::newRow("prefix with #")
+            << publishing + QStringList{"--mqtt-prefix=#"} << "# holds a wildcard";
+        QTest::newRow("prefix with a leading /")
+            << publishing + QStringList{"--mqtt-prefix", "/tervin"} << "/tervin starts with /";
+        QTest::newRow("empty prefix")
+            << publishing + QStringList{"--mqtt-prefix", ""} << "the prefix is empty";
+        QTest::newRow("queue 0") << publishing + QStringList{"--mqtt-queue", "0"}
+                                 << "--mqtt-queue: 0 is out of range (1 to 10000000)";
+        QTest::newRow("empty user")
+            << publishing + QStringList{"--mqtt-user="} << "--mqtt-user: the value is empty";
+        QTest::newRow("a password file without a user")
+            << publishing + QStringList{"--mqtt-password-file", "f"}
+            << "option --mqtt-password-file needs --mqtt-user";
+        QTest::newRow("CA file for mqtt://") << publishing + QStringList{"--mqtt-cafile", "ca.pem"}
+                                             << "option --mqtt-cafile applies to mqtts:// only";
+        QTest::newRow("a broker option without --mqtt")
+            << QStringList{"read", p, "--no-discovery"} << "option --no-discovery needs --mqtt";
+        QTest::newRow("--mqtt for info") << QStringList{"info", p, "--mqtt", "mqtt://broker"}
+                                         << "option --mqtt does not apply to info";
+        QTest::newRow("--quiet for scan")
+            << QStringList{"scan", p, "--quiet"} << "option --quiet does not apply to scan";
     }
     void malformedArgumentsAreNamed()
     {
@@ -154,6 +197,82 @@ private slots:
                                 c.expectHumidity->low, c.expectHumidity->high}),
                  QList<double>({-5.5, 40, 20, 80}));
         QCOMPARE(parseCommandLine({"commission", "p", "--address", "3"}).options.newBaudRate, 0);
+    }
+
+    void mqttOptionsAreRead()
+    {
+        const ParsedCommandLine parsed = parseCommandLine(
+            {"read", "p", "--count", "0", "--mqtt", "mqtts://broker.plant:8884", "--mqtt-prefix",
+             "plant/rack 1", "--no-discovery", "--mqtt-queue", "10000000", "--mqtt-user", "rack1",
+             "--mqtt-password-file", "/etc/tervin/pw", "--mqtt-cafile", "ca.pem", "--quiet"});
+        QCOMPARE(parsed.outcome, ParsedCommandLine::Run);
+        const CliOptions &o = parsed.options;
+        QVERIFY(o.quiet && o.mqtt.url && !o.mqtt.discovery);
+        QCOMPARE(o.mqtt.url->text(), "mqtts://broker.plant:8884");
+        QCOMPARE(QStringList({o.mqtt.prefix, o.mqtt.user, o.mqtt.passwordFile, o.mqtt.caFile}),
+                 QStringList({"plant/rack 1", "rack1", "/etc/tervin/pw", "ca.pem"}));
+        QCOMPARE(o.mqtt.queueBound, 10000000);
+        const CliOptions plain = parseCommandLine({"read", "p"}).options;
+        QVERIFY(!plain.mqtt.url && !plain.quiet && plain.mqtt.discovery);
+        QCOMPARE(plain.mqtt.prefix, "tervin");
+        QCOMPARE(plain.mqtt.queueBound, 100000);
+    }
+
+    // The broker's address as libmosquitto takes it: the host without an IPv6 address's
+    // brackets, the registered port of the scheme when none is given.
+    void mqttUrls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("a name") << "mqtt://broker" << false << "broker" << 1883
+                                << "mqtt://broker:1883";
+        QTest::newRow("TLS") << "mqtts://broker.plant" << true << "broker.plant" << 8883
+                             << "mqtts://broker.plant:8883";
+        QTest::newRow("IPv4 and a port")
+            << "mqtt://10.0.0.5:1884" << false << "10.0.0.5" << 1884 << "mqtt://10.0.0.5:1884";
+        QTest::newRow("IPv6") << "mqtt://[::1]" << false << "::1" << 1883 << "mqtt://[::1]:1883";
+        QTest::newRow("IPv6 and a port")
+            << "mqtts://[fd00::5]:65535" << true << "fd00::5" << 65535 << "mqtts://[fd00::5]:65535";
+    }
+    void mqttUrls()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, tls);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, written);
+        MqttUrl url;
+        QCOMPARE(MqttUrls::parse(text, url), QString());
+        QCOMPARE(url.tls, tls);
+        QCOMPARE(url.host, host);
+        QCOMPARE(url.port, port);
+        QCOMPARE(url.text(), written);
+    }
+
+    // A password sent to these crosses no network.
+    void loopbackHosts_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("loopback");
+        QTest::newRow("localhost") << "localhost" << true;
+        QTest::newRow("LOCALHOST") << "LOCALHOST" << true;
+        QTest::newRow("127.0.0.1") << "127.0.0.1" << true;
+        QTest::newRow("127.1.2.3") << "127.1.2.3" << true;
+        QTest::newRow("::1") << "::1" << true;
+        QTest::newRow("a name") << "broker.plant" << false;
+        QTest::newRow("localhost.plant") << "localhost.plant" << false;
+        QTest::newRow("128.0.0.1") << "128.0.0.1" << false;
+        QTest::newRow("10.127.0.1") << "10.127.0.1" << false;
+        QTest::newRow("IPv6") << "fd00::1" << false;
+    }
+    void loopbackHosts()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, loopback);
+        QCOMPARE(MqttUrls::isLoopback(host), loopback);
     }
 
     void addressListsReadBackAsWritten_data()
